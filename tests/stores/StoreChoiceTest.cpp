@@ -17,10 +17,11 @@ using CommonServices::EventStore;
 using CommonServices::ObjectStore;
 using CommonServices::ObjectStoreException;
 using testing::HasSubstr;
+using testing::Not;
 using testing::SizeIs;
 
 class StoreChoice : public testing::Test {
-protected:
+public:
     StoreChoice() { Configure("", directory.File("root/")); }
     ~StoreChoice() override {
         ObjectStore::Use(nullptr);
@@ -28,6 +29,7 @@ protected:
         Configure("", "");
     }
 
+protected:
     static void Configure(const std::string& kafkaHost, const std::string& root) {
         PlatformAbstraction::AddConfigData(std::string(Weftline::Options::KafkaHost), kafkaHost);
         PlatformAbstraction::AddConfigData(std::string(Weftline::Options::MetadataRootPath), root);
@@ -50,10 +52,10 @@ TEST_F(StoreChoice, FollowsTheAddress) {
         {"no address", "wf", "", "Store/wf_test.db"},
         {"a file", "wf", "sqlite:" + directory.File("deep/er/named"), "deep/er/named"},
         {"no file", "wf", "sqlite:", nullptr},
-        {"MongoDB", "wf", "mongodb://host/", nullptr},
+        {"MongoDB", "wf", "mongodb://user:secret@host/", nullptr},
         {"MongoDB by name", "wf", "mongodb+srv://host/", nullptr},
         {"a path", "wf", directory.File("x.db"), nullptr},
-        {"another scheme", "wf", "SQLITE:x", nullptr},
+        {"another scheme", "wf", "SQLITE:secret", nullptr},
         {"a name with a slash", "../wf", "", nullptr},
     };
     for (const Row& row : rows) {
@@ -68,15 +70,9 @@ TEST_F(StoreChoice, FollowsTheAddress) {
             EXPECT_TRUE(EventStore({}).Produce(RecordOf("e", "V2_WFJobEvents"), true));
         } else {
             EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+            EXPECT_THAT(said, Not(HasSubstr("secret")));  // an address may hold a password
         }
     }
-}
-
-TEST_F(StoreChoice, NeverShowsAnAddress) {
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(Init("postgres://user:secret@host"));
-    EXPECT_FALSE(Init("mongodb://user:secret@host"));
-    EXPECT_THAT(testing::internal::GetCapturedStderr(), testing::Not(HasSubstr("secret")));
 }
 
 TEST_F(StoreChoice, AnotherStoreTakesThePlaceOfTheFirst) {
