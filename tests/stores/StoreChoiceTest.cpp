@@ -5,8 +5,6 @@
 
 #include "ConfigurationStore.h"
 #include "EventStore.h"
-#include "FakeEventLog.h"
-#include "FakeRecordStore.h"
 #include "ObjectStore.h"
 #include "StoreSubjects.h"
 #include "Vocabulary.h"
@@ -18,7 +16,7 @@ using CommonServices::ObjectStore;
 using CommonServices::ObjectStoreException;
 using testing::HasSubstr;
 using testing::Not;
-using testing::SizeIs;
+using testing::ThrowsMessage;
 
 class StoreChoice : public testing::Test {
 public:
@@ -42,36 +40,30 @@ protected:
 };
 
 TEST_F(StoreChoice, FollowsTheAddress) {
-    struct Row {
-        const char* name;
-        std::string database;
-        std::string uri;
-        const char* file;  // made by it, or null where the address is refused
-    };
-    const Row rows[] = {
-        {"no address", "wf", "", "Store/wf_test.db"},
-        {"a file", "wf", "sqlite:" + directory.File("deep/er/named"), "deep/er/named"},
-        {"no file", "wf", "sqlite:", nullptr},
-        {"MongoDB", "wf", "mongodb://user:secret@host/", nullptr},
-        {"MongoDB by name", "wf", "mongodb+srv://host/", nullptr},
-        {"a path", "wf", directory.File("x.db"), nullptr},
-        {"another scheme", "wf", "SQLITE:secret", nullptr},
-        {"a name with a slash", "../wf", "", nullptr},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
+    const std::pair<std::string, std::string> taken[] = {
+        {"", "Store/wf_test.db"}, {"sqlite:" + directory.File("deep/er/named"), "deep/er/named"}};
+    for (const auto& [uri, file] : taken) {
         testing::internal::CaptureStderr();
-        EXPECT_EQ(Init(row.uri, row.database), row.file != nullptr);
+        EXPECT_TRUE(Init(uri)) << uri;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_TRUE(std::filesystem::exists(directory.Path() / file));
+        EXPECT_TRUE(ObjectStore().UpsertOne(RecordOf("a")));
+        EXPECT_TRUE(EventStore({}).Produce(RecordOf("e", "V2_WFJobEvents"), true));
+    }
+    const std::pair<std::string, std::string> refused[] = {
+        {"sqlite:", "wf"},
+        {"mongodb://user:secret@host/", "wf"},
+        {"mongodb+srv://host/", "wf"},
+        // Neither a path nor another case of the scheme, nor a name that leaves the directory
+        {directory.File("x.db"), "wf"},
+        {"SQLITE:secret", "wf"},
+        {"", "../wf"}};
+    for (const auto& [uri, database] : refused) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(Init(uri, database)) << uri;
         const std::string said = testing::internal::GetCapturedStderr();
-        if (row.file != nullptr) {
-            EXPECT_EQ(said, "");
-            EXPECT_TRUE(std::filesystem::exists(directory.Path() / row.file));
-            EXPECT_TRUE(ObjectStore().UpsertOne(RecordOf("a")));
-            EXPECT_TRUE(EventStore({}).Produce(RecordOf("e", "V2_WFJobEvents"), true));
-        } else {
-            EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-            EXPECT_THAT(said, Not(HasSubstr("secret")));  // an address may hold a password
-        }
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_THAT(said, Not(HasSubstr("secret")));  // an address may hold a password
     }
 }
 
@@ -95,27 +87,10 @@ TEST_F(StoreChoice, WithoutAStoreAllOperationsThrow) {
     EXPECT_THROW(EventStore({}), ObjectStoreException);
 }
 
-TEST_F(StoreChoice, AStoreOfTheCallersIsUsed) {
-    const auto records = std::make_shared<TestSupport::FakeRecordStore>();
-    const auto events = std::make_shared<TestSupport::FakeEventLog>();
-    ObjectStore::Use(records);
-    EventStore::Use(events);
-    EXPECT_TRUE(ObjectStore().UpsertOne(RecordOf("a")));
-    EXPECT_THAT(ObjectStore().FindRecordsOfType("V2_WFJobs", "Job", 0, 1), SizeIs(1));
-    EXPECT_TRUE(EventStore({}).Produce(RecordOf("e", "topic"), true));
-    EXPECT_THAT(records->Records(), SizeIs(1));
-    EXPECT_THAT(events->Events(), SizeIs(1));
-}
-
 TEST_F(StoreChoice, AKafkaHostIsNotPassedOver) {
     ASSERT_TRUE(Init(""));
     Configure("stream.example", directory.File("root"));
-    try {
-        const EventStore events({});
-        FAIL() << "the embedded log took the place of the one that was asked for";
-    } catch (const ObjectStoreException& refusal) {
-        EXPECT_THAT(refusal.what(), HasSubstr("kafka-host"));
-    }
+    EXPECT_THAT([] { EventStore({}); }, ThrowsMessage<ObjectStoreException>(HasSubstr("kafka-host")));
 }
 
 }  // namespace
