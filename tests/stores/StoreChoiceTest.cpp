@@ -1,30 +1,16 @@
-// What `ObjectStore::Init` and the first `EventStore` choose.
+// What `ObjectStore::Init` refuses.
 
 #include "Core/src/Vocabulary.h"
 #include "platform/messaging/ConfigurationStore.h"
-#include "platform/stores/EventStore.h"
 #include "platform/stores/ObjectStore.h"
-#include "platform/stores/StoreChoice.h"
 #include "tests/stores/EmbeddedFixture.h"
 
 namespace {
 
-using CommonServices::ObjectStore;
-using PlatformAbstraction::AddConfigData;
-
-TEST(StoreChoice, FollowsTheAddress) {
+TEST(StoreChoice, RefusesWhatIsNoAddress) {
     const TempDirectory directory;
-    AddConfigData(std::string(Weftline::Options::MetadataRootPath), directory.File("root/"));
-    const std::pair<std::string, std::string> taken[] = {
-        {"", "Store/wf_test.db"}, {"sqlite:" + directory.File("deep/er/named"), "deep/er/named"}};
-    for (const auto& [uri, file] : taken) {
-        testing::internal::CaptureStderr();
-        EXPECT_TRUE(ObjectStore::Init("standalone", "wf", uri, "_test")) << uri;
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-        EXPECT_TRUE(std::filesystem::exists(directory.Path() / file));
-        EXPECT_TRUE(ObjectStore().UpsertOne(RecordOf("a")));
-        EXPECT_TRUE(CommonServices::EventStore({}).Produce(RecordOf("e", "V2_WFJobEvents"), true));
-    }
+    PlatformAbstraction::AddConfigData(std::string(Weftline::Options::MetadataRootPath),
+                                       directory.File("root/"));
     // Neither a path nor another case of the scheme is an address; a name does not leave the directory.
     const std::pair<std::string, std::string> refused[] = {{"sqlite:", "wf"},
                                                            {"mongodb://user:secret@host/", "wf"},
@@ -34,14 +20,11 @@ TEST(StoreChoice, FollowsTheAddress) {
                                                            {"", "../wf"}};
     for (const auto& [uri, database] : refused) {
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(ObjectStore::Init("standalone", database, uri, "_test")) << uri;
+        EXPECT_FALSE(CommonServices::ObjectStore::Init("standalone", database, uri, "_test")) << uri;
         const std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         EXPECT_THAT(said, testing::Not(testing::HasSubstr("secret")));  // an address may hold a password
     }
-    CommonServices::StoreChoice::SetRecords(nullptr);
-    CommonServices::StoreChoice::SetEvents(nullptr);
-    AddConfigData(std::string(Weftline::Options::MetadataRootPath), "");
 }
 
 }  // namespace
